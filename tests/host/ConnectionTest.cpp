@@ -1,0 +1,164 @@
+#include "host/Database.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(ConnectionParams, ParsesDatabaseUrls) {
+    const auto p = TConnectionParams::FromUrl(QStringLiteral("mysql://ana:p%40ss@db.example:3307/horlo"));
+    EXPECT_EQ(p.user, QStringLiteral("ana"));
+    EXPECT_EQ(p.password, QStringLiteral("p@ss"));
+    EXPECT_EQ(p.host, QStringLiteral("db.example"));
+    EXPECT_EQ(p.port, 3307);
+    EXPECT_EQ(p.database, QStringLiteral("horlo"));
+    const auto s = TConnectionParams::FromUrl(QStringLiteral("mysql://root@localhost/h2?socket=/tmp/x.sock"));
+    EXPECT_EQ(s.socket, QStringLiteral("/tmp/x.sock"));
+    EXPECT_FALSE(s.ToDisplayString().contains(QStringLiteral("p@ss")));
+    for (const char* bad : {"http://x/horlo", "mysql://host", "mysql://host/", "not a url"})
+        EXPECT_THROW(TConnectionParams::FromUrl(QString::fromLatin1(bad)), EDatabaseError) << bad;
+}
+
+TEST(Connection, ValuesRoundTripWithTheirTypes) {
+    TestDatabase db;
+    TZConnection& c = db.Connection();
+    const QString name = QStringLiteral("O'Brajen \\ Đurđević");
+    c.Execute(QStringLiteral(
+                  "INSERT INTO employee (firstname, lastname, active, startworkingdate) VALUES (%1, %2, 'n', "
+                  "'2020-02-29')")
+                  .arg(c.Quote(QStringLiteral("Žika")), c.Quote(name)));
+    const qint64 id = c.LastInsertId();
+    EXPECT_GT(id, 0);
+    const TResultSet rs =
+        c.Select(QStringLiteral("SELECT employeeid, lastname, active, startworkingdate, vocation, "
+                                "CAST('2024-03-01 07:30:05' AS DATETIME) AS t, 7.5 AS h "
+                                "FROM employee WHERE lastname = %1")
+                     .arg(c.Quote(name)));
+    ASSERT_EQ(rs.rows.size(), 1u);
+    const auto& row = rs.rows[0];
+    EXPECT_EQ(row[0].toLongLong(), id);
+    EXPECT_EQ(row[1].toString(), name);
+    EXPECT_EQ(rs.columns[2].fieldType, TFieldType::Boolean);
+    EXPECT_EQ(row[2].toBool(), false);
+    EXPECT_EQ(row[3].toDate(), QDate(2020, 2, 29));
+    EXPECT_TRUE(row[4].isNull());
+    EXPECT_EQ(row[5].toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(7, 30, 5), Qt::UTC));
+    EXPECT_DOUBLE_EQ(row[6].toDouble(), 7.5);
+    EXPECT_EQ(rs.columns[1].orgTable, QStringLiteral("employee"));
+    EXPECT_TRUE(rs.columns[5].orgTable.isEmpty());
+}
+
+TEST(Connection, ServerErrorsCarryTheServerMessage) {
+    TestDatabase db;
+    try {
+        db.Connection().Execute(QStringLiteral("INSERT INTO nosuchtable VALUES (1)"));
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("nosuchtable"))) << e.what();
+        EXPECT_EQ(e.ErrorCode(), 1146u);
+    }
+}
+
+TEST(Connection, UsedFromTwoThreadsAtOnce) {
+    TestDatabase db;
+    TZConnection& c = db.Connection();
+    std::atomic<int> failures{0};
+    auto worker = [&](int who) {
+        for (int i = 0; i < 150; ++i) {
+            try {
+                c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('t%1-%2')")
+                              .arg(who)
+                              .arg(i));
+                const TResultSet rs =
+                    c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate WHERE description "
+                                            "LIKE 't%1-%%'")
+                                 .arg(who));
+                if (rs.rows.size() != 1 || rs.rows[0][0].toInt() != i + 1) ++failures;
+            } catch (const EDatabaseError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 300);
+}
+
+TEST(Connection, TransactionKeepsOtherThreadsOutAndRollsBackUnlessCommitted) {
+    TestDatabase db;
+    TZConnection& c = db.Connection();
+    std::atomic<bool> started{false};
+    std::thread other;
+    {
+        TTransaction t(c);
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('inside')"));
+        other = std::thread([&] {
+            started = true;
+            // waits for the guard, so it is not rolled back with the transaction
+            c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('outside')"));
+        });
+        while (!started)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } // not committed
+    other.join();
+    const TResultSet rs = c.Select(QStringLiteral("SELECT description FROM workingstate"));
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0][0].toString(), QStringLiteral("outside"));
+
+    {
+        TTransaction outer(c);
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('a')"));
+        {
+            TTransaction inner(c); // joins the outer one and fails
+        }
+        EXPECT_THROW(outer.Commit(), EDatabaseError);
+    }
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 1);
+}
+
+TEST(Connection, LostConnectionGivesAClearErrorAndReconnectsOutsideTransactions) {
+    TestDatabase db;
+    TZConnection& c = db.Connection();
+    auto admin = db.NewConnection();
+    auto kill = [&] {
+        const qint64 id = c.Select(QStringLiteral("SELECT CONNECTION_ID()")).rows[0][0].toLongLong();
+        admin->Execute(QStringLiteral("KILL CONNECTION %1").arg(id));
+    };
+    kill();
+    EXPECT_THROW(c.Select(QStringLiteral("SELECT 1")), EDatabaseError);
+    EXPECT_FALSE(c.Connected());
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT 2")).rows[0][0].toInt(), 2); // opened again
+    EXPECT_TRUE(c.Connected());
+
+    try {
+        TTransaction t(c);
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('half')"));
+        kill();
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('rest')"));
+        t.Commit();
+        FAIL() << "the lost connection went unnoticed";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+    }
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 0);
+}
+
+TEST(Connection, LiteralsEscapeEveryText) {
+    TestDatabase db;
+    TZConnection& c = db.Connection();
+    for (const QString& text :
+         {QStringLiteral("a'b"), QStringLiteral("a\\'; DROP TABLE employee; --"),
+          QStringLiteral("\"quoted\""), QStringLiteral("new\nline\0zero"), QStringLiteral("Ćirić")}) {
+        const TResultSet rs = c.Select(QStringLiteral("SELECT %1").arg(c.Literal(text)));
+        EXPECT_EQ(rs.rows[0][0].toString(), text);
+    }
+    EXPECT_EQ(c.Literal(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(c.Literal(true), QStringLiteral("'y'"));
+    EXPECT_EQ(c.Literal(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+              QStringLiteral("'2024-01-02 03:04:05'"));
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM employee")).rows.size(), 1u); // still there
+}

@@ -1,135 +1,86 @@
 #include "cli/HorloCli.h"
 
+#include "cli/CliCommand.h"
 #include "host/Database.h"
+#include "host/SysUtils.h"
 #include "module/data/HorloDMUnit.h"
-#include "module/device/LogDownload.h"
-#include "module/device/RawEventProcessing.h"
 
-#include <QCoreApplication>
-#include <QTimer>
+TCliDataModule::TCliDataModule(TZConnection& connection) {
+    CreateHorloDM();
+    HorloDM->SetZConnection(&connection);
+}
+
+TCliDataModule::~TCliDataModule() {
+    DestroyHorloDM();
+}
 
 namespace {
 
-const char* const kHelp = "Upotreba: horlo [--db URL] KOMANDA\n"
-                          "\n"
-                          "Komande:\n"
-                          "  import    preuzima dnevnike svih uređaja čiji se dnevnik čita (redom po\n"
-                          "            pristupnoj tački) i upisuje nove zapise; ide dalje i kad jedan\n"
-                          "            uređaj ne uspe; ispisuje po red za svaku pristupnu tačku\n"
-                          "  process   pretvara neobrađene zapise u događaje (kao \"Obrada\")\n"
-                          "\n"
-                          "Opcije:\n"
-                          "  --db URL  baza podataka: mysql://korisnik:lozinka@host:port/baza\n"
-                          "            (bez nje: promenljiva HORLO_DB, pa privatni server koji\n"
-                          "            pokreće scripts/run)\n"
-                          "  --help    ovaj tekst\n"
-                          "\n"
-                          "Izlazni status: 0 sve je uspelo, 1 neka pristupna tačka ili obrada nije\n"
-                          "uspela, 2 pogrešna upotreba ili nema baze.\n";
-
-// The one data module of the module, on the given connection, for one run.
-struct DataModule {
-    explicit DataModule(TZConnection& connection) {
-        CreateHorloDM();
-        HorloDM->SetZConnection(&connection);
-    }
-    ~DataModule() { DestroyHorloDM(); }
-};
-
-int Import(TZConnection& connection, QTextStream& out, QTextStream& err, bool showProgress) {
-    DataModule dm(connection);
-    HorloDM->HorloAccessPointZQ->Close();
-    HorloDM->HorloAccessPointZQ->Open();
-    TDeviceProtocol protocol(rsIdle);
-    TEventImport chain(protocol, connection);
-    chain.StopAtFailure = false;
-    chain.SetAccessPoints(ReadableAccessPoints(*HorloDM->HorloAccessPointZQ));
-    if (chain.AtEnd()) {
-        out << "Nijedna pristupna tačka nema dnevnik za čitanje.\n";
-        return kExitOk;
-    }
-
-    bool anyFailed = false;
-    QTimer packetTicker, watchdogTicker;
-    chain.OnDeviceFinished = [&](const TAccessPointInfo& ap, const TDownloadOutcome& outcome) {
-        if (showProgress) err << "\r\033[K" << Qt::flush;
-        out << ap.name << " (" << ap.localIp << ':' << ap.udpPort << "): ";
-        if (outcome.ok) {
-            out << outcome.blocks << " blokova pročitano, " << outcome.decoded.stored
-                << " novih zapisa upisano";
-            if (outcome.decoded.invalidTime > 0)
-                out << ", " << outcome.decoded.invalidTime << " zapisa sa nemogućim vremenom preskočeno";
-            out << '\n';
-        } else {
-            anyFailed = true;
-            out << "GREŠKA: " << outcome.error << '\n';
-        }
-        out.flush();
-    };
-    chain.OnChainEnded = [&](bool) { QCoreApplication::exit(0); }; // namespace
-    chain.Download().OnTickDue = [&](int delayMs) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&, delayMs] {
-                QTimer::singleShot(delayMs, QCoreApplication::instance(), [&] { chain.MemPacketTick(); });
-            },
-            Qt::QueuedConnection);
-    };
-    QObject::connect(&packetTicker, &QTimer::timeout, [&] {
-        chain.MemPacketTick();
-        if (showProgress && chain.Running() && chain.Download().TotalBlocks() > 0)
-            err << "\r\033[K" << chain.AccessPoints()[chain.Current()].name << ": "
-                << chain.Download().BlocksDone() << '/' << chain.Download().TotalBlocks() << " blokova"
-                << Qt::flush;
-    });
-    QObject::connect(&watchdogTicker, &QTimer::timeout, [&] { chain.ReplyWatchdogTick(); });
-    packetTicker.start(10);
-    watchdogTicker.start(100);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { chain.Begin(); }, Qt::QueuedConnection);
-    QCoreApplication::exec();
-    chain.Stop();
-    return anyFailed ? kExitFailed : kExitOk;
+// The groups of commands, in the order of the help text.
+std::vector<TCliCommand> Commands() {
+    std::vector<TCliCommand> all;
+    for (auto group : {ImportCommands, AttendanceCommands})
+        for (TCliCommand& command : group())
+            all.push_back(std::move(command));
+    return all;
 }
 
-int Process(TZConnection& connection, QTextStream& out, QTextStream& err, bool showProgress) {
-    TRawEventProcessor processor(connection);
-    if (showProgress)
-        processor.OnProgress = [&](int position, int maximum) {
-            err << "\r\033[K" << position << '/' << maximum << " zapisa" << Qt::flush;
-        };
-    const TProcessResult r = processor.Run();
-    if (showProgress) err << "\r\033[K" << Qt::flush;
-    out << "Upisano događaja: " << r.written;
-    if (r.skipped > 0) out << " (" << r.skipped << " zapisa bez pristupne dozvole preskočeno)";
-    out << '\n';
-    return kExitOk;
+QString Help(const std::vector<TCliCommand>& commands) {
+    QString help = QStringLiteral("Upotreba: horlo [--db URL] KOMANDA [ARGUMENTI]\n"
+                                  "\n"
+                                  "Komande:\n");
+    for (const TCliCommand& command : commands)
+        help += command.help;
+    help += QStringLiteral("\n"
+                           "Opcije:\n"
+                           "  --db URL  baza podataka: mysql://korisnik:lozinka@host:port/baza\n"
+                           "            (bez nje: promenljiva HORLO_DB, pa privatni server koji\n"
+                           "            pokreće scripts/run)\n"
+                           "  --help    ovaj tekst\n"
+                           "\n"
+                           "Izlazni status: 0 sve je uspelo, 1 posao nije uspeo ili je odbijen (neka\n"
+                           "pristupna tačka, obrada, baza, već postojeća evidencija), 2 pogrešna\n"
+                           "upotreba ili nema baze.\n");
+    return help;
 }
 
 } // namespace
 
 int RunHorloCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool showProgress) {
-    QString url, command;
+    const std::vector<TCliCommand> commands = Commands();
+    const QString help = Help(commands);
+    QString url, name;
+    QStringList rest; // the command's own arguments
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << kHelp;
+            out << help;
             return kExitOk;
         } else if (a == QLatin1String("--db") && i + 1 < arguments.size()) {
             url = arguments[++i];
         } else if (a.startsWith(QLatin1String("--db="))) {
             url = a.mid(5);
-        } else if (!a.startsWith(QLatin1Char('-')) && command.isEmpty()) {
-            command = a;
+        } else if (!name.isEmpty()) {
+            rest << a;
+        } else if (!a.startsWith(QLatin1Char('-'))) {
+            name = a;
         } else {
-            err << "horlo: nepoznat argument \"" << a << "\"\n" << kHelp;
+            err << "horlo: nepoznat argument \"" << a << "\"\n" << help;
             return kExitUsage;
         }
     }
-    if (command != QLatin1String("import") && command != QLatin1String("process")) {
-        err << (command.isEmpty() ? QStringLiteral("horlo: nedostaje komanda\n")
-                                  : QStringLiteral("horlo: nepoznata komanda \"%1\"\n").arg(command))
-            << kHelp;
+    const TCliCommand* command = nullptr;
+    for (const TCliCommand& c : commands)
+        if (c.name == name) command = &c;
+    if (!command) {
+        err << (name.isEmpty() ? QStringLiteral("horlo: nedostaje komanda\n")
+                               : QStringLiteral("horlo: nepoznata komanda \"%1\"\n").arg(name))
+            << help;
+        return kExitUsage;
+    }
+    const TCliRun run = command->parse(rest, err);
+    if (!run) {
+        err << help;
         return kExitUsage;
     }
 
@@ -142,10 +93,15 @@ int RunHorloCli(const QStringList& arguments, QTextStream& out, QTextStream& err
         err << "horlo: " << e.Message() << '\n';
         return kExitUsage;
     }
+    TCliIO io{out, err, showProgress};
     try {
-        return command == QLatin1String("import") ? Import(connection, out, err, showProgress)
-                                                  : Process(connection, out, err, showProgress);
+        return run(connection, io);
     } catch (const EDatabaseError& e) {
+        out.flush();
+        err << "horlo: " << e.Message() << '\n';
+        return kExitFailed;
+    } catch (const EConvertError& e) {
+        out.flush();
         err << "horlo: " << e.Message() << '\n';
         return kExitFailed;
     }

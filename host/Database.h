@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -22,13 +23,20 @@ struct st_mysql;
 // message and error number), lost connections, refused writes and field checks.
 class EDatabaseError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const QString& message, unsigned errorCode = 0);
+    explicit EDatabaseError(const QString& message, unsigned errorCode = 0, QString duplicateKey = {});
     QString Message() const { return m_message; }
     unsigned ErrorCode() const { return m_errorCode; }
+    // Another session held or changed the same rows (a deadlock, a lock wait that
+    // timed out, a cluster certification conflict): the transaction was undone
+    // and may be run again from its start.
+    bool IsConflict() const;
+    // The unique key that a refused row repeats; empty for other errors.
+    QString DuplicateKey() const { return m_duplicateKey; }
 
 private:
     QString m_message;
     unsigned m_errorCode;
+    QString m_duplicateKey;
 };
 
 enum class TFieldType {
@@ -64,22 +72,33 @@ struct TResultSet {
     int ColumnIndex(const QString& name) const; // -1 when absent (case-insensitive)
 };
 
-// Where the server is: host and port, or a Unix socket.
+struct TServerAddress {
+    QString host;
+    int port = 0; // 0: the client library's default
+    bool operator==(const TServerAddress&) const = default;
+    QString ToString() const; // host:port, [v6]:port
+};
+
+// Where the server is: one or more hosts (the nodes of a cluster, tried in
+// order), or a Unix socket.
 struct TConnectionParams {
-    QString host = QStringLiteral("localhost");
-    int port = 0;
+    QList<TServerAddress> servers{{QStringLiteral("localhost"), 0}};
     QString socket;
     QString user;
     QString password;
     QString database;
+    // The longest wait for the server's answer to one request (and for sending
+    // one) before the connection counts as lost.
+    int timeoutSeconds = 60;
 
-    // mysql://user:password@host:port/database[?socket=/path/to/socket]
+    // mysql://user:password@host:port[,host:port...]/database[?socket=PATH&timeout=SECONDS]
     static TConnectionParams FromUrl(const QString& url);
     // The private server that scripts/run starts ($HORLO_HOME or ~/.local/share/horlo).
     static TConnectionParams PrivateServer();
     // HORLO_DB when set, else the private server.
     static TConnectionParams FromEnvironment();
     QString ToDisplayString() const; // without the password
+    QString ToUrl() const;           // what FromUrl reads back, password included
 };
 
 // Column defaults of one table, as the database would fill them.
@@ -98,6 +117,8 @@ public:
     void SetParams(TConnectionParams params);
     const TConnectionParams& Params() const { return m_params; }
 
+    // Tries the servers in order; the first that accepts the session and is ready
+    // for work (a cluster node that is synced) is used.
     void Connect();
     void Disconnect();
     bool Connected() const;
@@ -125,13 +146,16 @@ public:
 
 private:
     friend class TTransaction;
+    st_mysql* ConnectTo(const TServerAddress& server, QString& error);
     void EnsureOpen();
     void Query(const QString& sql);
     [[noreturn]] void Fail();
+    [[noreturn]] void Fail(unsigned code, const QString& server);
 
     TConnectionParams m_params;
     st_mysql* m_mysql = nullptr;
     bool m_lost = false;
+    unsigned m_connectErrorCode = 0;
     std::unordered_map<std::thread::id, qint64> m_lastInsertIds; // per thread
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
@@ -157,6 +181,14 @@ private:
     bool m_done = false;
 };
 
+// Runs work (which returns a value or nothing) inside a transaction and commits
+// it. When another session's work conflicts with it, everything is undone and
+// the work runs again from its start, a few times with a short random pause;
+// then the conflict propagates. Nested inside another transaction it runs once:
+// the outer one is undone and rerun as a whole. Work must not keep what it
+// computed in an attempt that did not commit.
+template <class F> auto RunInTransaction(TZConnection& connection, F&& work) -> decltype(work());
+
 // Rows of one INSERT sent together, up to batchSize rows a statement, so that
 // bulk writes cost a fraction of the round trips. Flush sends the rest.
 class TBatchInsert {
@@ -176,3 +208,33 @@ private:
 // SQL texts of dates: "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd".
 QString SqlDateTime(const QDateTime& value);
 QString SqlDate(const QDate& value);
+
+namespace DatabaseDetail {
+constexpr int kTransactionAttempts = 5;
+// Waits before attempt (2, 3, ...): a short random pause that grows, so that
+// two sessions that met once are unlikely to meet again.
+void PauseBeforeRetry(int attempt);
+[[noreturn]] void GiveUp(const EDatabaseError& last);
+} // namespace DatabaseDetail
+
+template <class F> auto RunInTransaction(TZConnection& connection, F&& work) -> decltype(work()) {
+    for (int attempt = 1;; ++attempt) {
+        const bool outermost = connection.TransactionDepth() == 0;
+        try {
+            TTransaction transaction(connection);
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                transaction.Commit();
+                return;
+            } else {
+                auto result = work();
+                transaction.Commit();
+                return result;
+            }
+        } catch (const EDatabaseError& e) {
+            if (!outermost || !e.IsConflict()) throw;
+            if (attempt >= DatabaseDetail::kTransactionAttempts) DatabaseDetail::GiveUp(e);
+        }
+        DatabaseDetail::PauseBeforeRetry(attempt + 1);
+    }
+}

@@ -16,11 +16,18 @@ inline constexpr char _CMN_PRINT_WIZ_NAME[] = "Čarobnjak za štampu";
 inline constexpr char _CMN_DELETE_REFUSED_ERR[] = "Zapis ne može da se izbriše jer ga koristi tabela \"%s\".";
 
 inline constexpr char _CMN_DB_URL_ERR[] =
-    "Neispravna adresa baze podataka \"%s\" (oblik: mysql://korisnik:lozinka@host:port/baza).";
+    "Neispravna adresa baze podataka \"%s\" (oblik: mysql://korisnik:lozinka@host:port[,host:port...]/baza).";
 inline constexpr char _CMN_DB_CONNECT_ERR[] = "Veza sa bazom podataka ne može da se uspostavi.";
 inline constexpr char _CMN_DB_CONNECT_FMT[] = "Veza sa bazom podataka %s ne može da se uspostavi: %s";
 inline constexpr char _CMN_DB_NOT_CONNECTED_ERR[] = "Nema veze sa bazom podataka.";
 inline constexpr char _CMN_DB_LOST_ERR[] = "Veza sa bazom podataka je prekinuta; ništa nije sačuvano.";
+inline constexpr char _CMN_DB_NOT_READY_ERR[] = "server nije spreman za rad (čvor klastera nije usklađen)";
+inline constexpr char _CMN_DB_CONFLICT_ERR[] =
+    "Drugi program je u isto vreme menjao iste podatke; ništa nije sačuvano. Pokušajte ponovo.";
+inline constexpr char _CMN_DB_BUSY_FMT[] =
+    "Drugi programi u isto vreme menjaju iste podatke; posao nije uspeo ni posle %d pokušaja i ništa nije "
+    "sačuvano. Pokušajte ponovo.";
+inline constexpr char _CMN_DB_DUPLICATE_FMT[] = "Takav zapis već postoji u bazi podataka (ključ \"%s\").";
 inline constexpr char _CMN_DB_ROLLED_BACK_ERR[] =
     "Izmene su poništene jer deo posla nije uspeo; ništa nije sačuvano.";
 inline constexpr char _CMN_DS_READ_ONLY_ERR[] = "Podaci \"%s\" mogu samo da se čitaju.";

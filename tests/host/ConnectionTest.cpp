@@ -11,13 +11,22 @@ TEST(ConnectionParams, ParsesDatabaseUrls) {
     const auto p = TConnectionParams::FromUrl(QStringLiteral("mysql://ana:p%40ss@db.example:3307/horlo"));
     EXPECT_EQ(p.user, QStringLiteral("ana"));
     EXPECT_EQ(p.password, QStringLiteral("p@ss"));
-    EXPECT_EQ(p.host, QStringLiteral("db.example"));
-    EXPECT_EQ(p.port, 3307);
+    EXPECT_EQ(p.servers, (QList<TServerAddress>{{QStringLiteral("db.example"), 3307}}));
     EXPECT_EQ(p.database, QStringLiteral("horlo"));
+    EXPECT_EQ(p.timeoutSeconds, 60);
     const auto s = TConnectionParams::FromUrl(QStringLiteral("mysql://root@localhost/h2?socket=/tmp/x.sock"));
     EXPECT_EQ(s.socket, QStringLiteral("/tmp/x.sock"));
     EXPECT_FALSE(s.ToDisplayString().contains(QStringLiteral("p@ss")));
-    for (const char* bad : {"http://x/horlo", "mysql://host", "mysql://host/", "not a url"})
+    // the nodes of a cluster, tried in the order given
+    const auto c = TConnectionParams::FromUrl(
+        QStringLiteral("mysql://u:pw@n1:3306,10.0.0.2,[::1]:3310/horlo?timeout=5"));
+    EXPECT_EQ(c.servers, (QList<TServerAddress>{{QStringLiteral("n1"), 3306},
+                                                {QStringLiteral("10.0.0.2"), 0},
+                                                {QStringLiteral("::1"), 3310}}));
+    EXPECT_EQ(c.timeoutSeconds, 5);
+    EXPECT_EQ(c.ToDisplayString(), QStringLiteral("u@n1:3306,10.0.0.2,[::1]:3310/horlo"));
+    for (const char* bad : {"http://x/horlo", "mysql://host", "mysql://host/", "not a url", "mysql://a,,b/h",
+                            "mysql://a:99999/h", "mysql://a:x/h", "mysql://a/h?timeout=0", "mysql://::1/h"})
         EXPECT_THROW(TConnectionParams::FromUrl(QString::fromLatin1(bad)), EDatabaseError) << bad;
 }
 

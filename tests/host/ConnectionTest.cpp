@@ -1,11 +1,18 @@
 #include "host/Database.h"
+#include "host/HostStrings.h"
 #include "host/ZQuery.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TEST(ConnectionParams, ParsesDatabaseUrls) {
     const auto p = TConnectionParams::FromUrl(QStringLiteral("mysql://ana:p%40ss@db.example:3307/horlo"));
@@ -205,6 +212,102 @@ TEST(Connection, LostConnectionGivesAClearErrorAndReconnectsOutsideTransactions)
         EXPECT_FALSE(e.Message().isEmpty());
     }
     EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 0);
+}
+
+// Two sessions that take two rows in opposite orders deadlock; the one the server
+// chose is undone and runs again, so both commit exactly once.
+TEST(Connection, ConflictingTransactionsRunAgainFromTheirStartAndGiveUpInTheirWords) {
+    TestDatabase db;
+    db.Connection().Execute(QStringLiteral("INSERT INTO horlolock (name) VALUES ('a'), ('b')"));
+    auto first = db.NewConnection(), second = db.NewConnection();
+    std::atomic<int> attempts{0}, holding{0};
+    auto take = [&](TZConnection& c, const char* one, const char* other) {
+        RunInTransaction(c, [&] {
+            const bool firstAttempt = ++attempts <= 2;
+            c.Execute(QStringLiteral("UPDATE horlolock SET taken = taken + 1 WHERE name = '%1'").arg(one));
+            if (firstAttempt) {
+                ++holding;
+                while (holding < 2)
+                    std::this_thread::yield();
+            }
+            c.Execute(QStringLiteral("UPDATE horlolock SET taken = taken + 1 WHERE name = '%1'").arg(other));
+        });
+    };
+    std::thread a([&] { take(*first, "a", "b"); });
+    take(*second, "b", "a");
+    a.join();
+    EXPECT_EQ(attempts.load(), 3);
+    const TResultSet rs = db.Connection().Select(
+        QStringLiteral("SELECT taken FROM horlolock WHERE name IN ('a', 'b') ORDER BY name"));
+    EXPECT_EQ(rs.rows[0][0].toInt(), 2);
+    EXPECT_EQ(rs.rows[1][0].toInt(), 2);
+
+    // a row held longer than every attempt waits: the work fails whole, in words
+    TConnectionParams quick = db.Params();
+    quick.timeoutSeconds = 3; // lock waits of one second
+    TZConnection waiting(quick);
+    waiting.Connect();
+    TTransaction holder(*first);
+    first->Execute(QStringLiteral("UPDATE horlolock SET taken = 0 WHERE name = 'a'"));
+    int tries = 0;
+    try {
+        RunInTransaction(waiting, [&] {
+            ++tries;
+            waiting.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('w')"));
+            waiting.Execute(QStringLiteral("UPDATE horlolock SET taken = 9 WHERE name = 'a'"));
+        });
+        FAIL() << "the held row was written";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1205u);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Drugi programi"))) << e.what();
+    }
+    EXPECT_EQ(tries, 5);
+    EXPECT_EQ(waiting.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 0);
+}
+
+// A TCP port that accepts connections and never answers, like a server that hangs.
+struct SilentServer {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    SilentServer() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd, 8) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("no listening socket");
+        port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { close(fd); }
+};
+
+TEST(Connection, HungServersAndStatementsEndAndTheNextServerIsTried) {
+    TestDatabase db;
+    SilentServer hung;
+    TConnectionParams params = db.Params();
+    params.timeoutSeconds = 1;
+    params.servers.prepend({QStringLiteral("127.0.0.1"), hung.port});
+    TZConnection c(params);
+    QElapsedTimer timer;
+    timer.start();
+    c.Connect(); // the hung node first, then the next one
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM employee")).rows[0][0].toInt(), 0);
+
+    timer.restart();
+    try {
+        c.Select(QStringLiteral("SELECT SLEEP(5)"));
+        FAIL() << "the statement outlived the timeout";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(_CMN_DB_LOST_ERR))) << e.what();
+    }
+    EXPECT_LT(timer.elapsed(), 4500);
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT 2")).rows[0][0].toInt(), 2); // connected again
+
+    params.servers = {{QStringLiteral("127.0.0.1"), hung.port}};
+    TZConnection none(params);
+    EXPECT_THROW(none.Connect(), EDatabaseError);
 }
 
 TEST(Connection, LiteralsEscapeEveryText) {

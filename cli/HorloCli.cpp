@@ -5,6 +5,8 @@
 #include "host/data/SysUtils.h"
 #include "module/data/SchemaVersion.h"
 
+#include "HorloVersion.h"
+
 TCliDataModule::TCliDataModule(TZConnection& connection) {
     SetZConnection(&connection);
     Initialize();
@@ -46,6 +48,7 @@ QString Help(const std::vector<TCliCommand>& commands) {
                            "            pokušavaju: mysql://korisnik:lozinka@host1:port,host2:port/baza;\n"
                            "            ?timeout=SEKUNDE: najduže čekanje na odgovor servera (60)\n"
                            "  --help    ovaj tekst\n"
+                           "  --version verzija programa\n"
                            "\n"
                            "CSV (--csv): tekst koji počinje sa =, +, -, @, tabulatorom ili CR, a nije\n"
                            "broj, dobija apostrof na početku, da ga tabela ne bi izvršila kao formulu;\n"
@@ -68,6 +71,9 @@ int RunHorloCli(const QStringList& arguments, QTextStream& out, QTextStream& err
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << help;
+            return kExitOk;
+        } else if (a == QLatin1String("--version")) {
+            out << "horlo " << kHorloVersion << '\n';
             return kExitOk;
         } else if (a == QLatin1String("--db") && i + 1 < arguments.size()) {
             url = arguments[++i];

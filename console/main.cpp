@@ -1,16 +1,17 @@
 // horlo-console: the host console. It loads a module library, asks it for its
 // snap-in and shows the snap-in's navigator and viewer, offering the module
 // the console's services (connection, employee chooser, date picker, print wizard).
+#include "console/ConsoleArguments.h"
 #include "console/ConsoleServices.h"
 #include "console/ConsoleStrings.h"
 #include "console/ConsoleWindow.h"
 #include "console/ModuleLoader.h"
 #include "console/PrintWizard.h"
+#include "console/QtTranslation.h"
 #include "host/data/SysUtils.h"
 #include "host/ui/Application.h"
 #include "host/ui/Dialogs.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 #include "HorloVersion.h"
 
@@ -38,91 +38,67 @@ void StartupError(const QString& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // answered before the application is made, which needs a display
+    // read before the application is made, which needs a display
+    QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-            std::printf("horlo-console %s\n", kHorloVersion);
-            return 0;
-        }
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TConsoleArguments args = ParseConsoleArguments(arguments);
+    switch (args.action) {
+    case TConsoleArguments::TAction::Help:
+        std::fputs(ConsoleHelp().toLocal8Bit().constData(), stdout);
+        return kConsoleExitOk;
+    case TConsoleArguments::TAction::Version:
+        std::printf("horlo-console %s\n", kHorloVersion);
+        return kConsoleExitOk;
+    case TConsoleArguments::TAction::Refused:
+        PrintError(args.error + QStringLiteral(" (horlo-console --help kaže više)"));
+        return kConsoleExitUsage;
+    case TConsoleArguments::TAction::Run:
+        break;
+    }
+    TConnectionParams params;
+    try {
+        params =
+            args.db.isEmpty() ? TConnectionParams::FromEnvironment() : TConnectionParams::FromUrl(args.db);
+    } catch (const EDatabaseError& e) {
+        PrintError(e.Message());
+        return kConsoleExitUsage;
+    }
+
     TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("horlo-console"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kHorloVersion));
     QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
-    QGuiApplication::setApplicationDisplayName(_CON_APP_CAP);
+    // before any window, also the module's, which run in this process
+    if (!InstallQtTranslation()) PrintError(QStringLiteral("Qt-ovi tekstovi nisu prevedeni"));
     // without a screen nobody can answer a box: boxes take their defaults
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         TDialogScript::SetUnattended(true);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Horlo konzola: učitava modul i prikazuje njegov snap-in."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption moduleOption(QStringLiteral("module"), QStringLiteral("Biblioteka modula."),
-                                          QStringLiteral("PATH"), TModuleLoader::DefaultPath());
-    const QCommandLineOption dbOption(
-        QStringLiteral("db"),
-        QStringLiteral(
-            "Baza podataka: mysql://korisnik:lozinka@host:port/baza (inače HORLO_DB ili privatni server)."),
-        QStringLiteral("URL"));
-    const QCommandLineOption askPasswordOption(QStringLiteral("ask-password"),
-                                               QStringLiteral("Lozinka se unosi pri prijavi."));
-    const QCommandLineOption searchOption(
-        QStringLiteral("search"),
-        QStringLiteral("Uslovi pretrage na početku: kljuc=vrednost;kljuc=vrednost."), QStringLiteral("KEYS"));
-    const QCommandLineOption screenshotOption(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Snima ekran u datoteku posle pokretanja i završava rad."), QStringLiteral("FILE"));
-    const QCommandLineOption delayOption(
-        QStringLiteral("screenshot-delay"),
-        QStringLiteral("Koliko milisekundi se čeka pre snimka (podrazumevano 1000)."), QStringLiteral("MS"),
-        QStringLiteral("1000"));
-    const QCommandLineOption printPdfOption(
-        QStringLiteral("print-pdf"),
-        QStringLiteral(
-            "Štampa prikazani spisak (posle --search) u PDF datoteku, bez prozora, i završava rad."),
-        QStringLiteral("FILE"));
-    parser.addOptions({moduleOption, dbOption, askPasswordOption, searchOption, screenshotOption, delayOption,
-                       printPdfOption});
-    if (!parser.parse(app.arguments())) {
-        PrintError(parser.errorText());
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
-    if (parser.isSet(printPdfOption)) TPrintWizard::SetPdfOutput(parser.value(printPdfOption));
-
-    TConnectionParams params;
-    try {
-        params = parser.isSet(dbOption) ? TConnectionParams::FromUrl(parser.value(dbOption))
-                                        : TConnectionParams::FromEnvironment();
-    } catch (const EDatabaseError& e) {
-        StartupError(e.Message());
-        return 2;
-    }
+    if (!args.printPdf.isEmpty()) TPrintWizard::SetPdfOutput(args.printPdf);
 
     TModuleLoader loader;
     ISnapinFactory* factory = nullptr;
     try {
-        factory = loader.Load(parser.value(moduleOption));
+        factory = loader.Load(args.module.isEmpty() ? TModuleLoader::DefaultPath() : args.module);
     } catch (const EModuleError& e) {
         StartupError(e.Message());
-        return 3;
+        return kConsoleExitFailed;
     }
 
-    auto security = std::make_shared<TSecurityService>(params, parser.isSet(askPasswordOption));
+    auto security = std::make_shared<TSecurityService>(params, args.askPassword);
     auto console = std::make_shared<TConsole>();
     console->AddService(ISecurityService::IID, security);
     console->AddService(IEmployeeChooser::IID, std::make_shared<TEmployeeChooser>(security));
 
-    int result = 0;
+    int result = kConsoleExitOk;
     {
         TConsoleWindow window(console, params.ToDisplayString());
         bool screenshotTaken = false;
-        if (parser.isSet(screenshotOption)) {
+        if (!args.screenshot.isEmpty()) {
             // armed before the snap-in opens, so that a box shown meanwhile is in the picture
-            const QString file = parser.value(screenshotOption);
-            QTimer::singleShot(parser.value(delayOption).toInt(), &window, [&window, &screenshotTaken, file] {
+            const QString file = args.screenshot;
+            QTimer::singleShot(args.screenshotDelay, &window, [&window, &screenshotTaken, file] {
                 QPixmap shot;
                 if (QScreen* screen = QGuiApplication::primaryScreen()) shot = screen->grabWindow(0);
                 if (shot.isNull() || TDialogScript::Unattended()) shot = window.grab();
@@ -136,22 +112,31 @@ int main(int argc, char** argv) {
             window.OpenSnapin(factory->GetSnapin(console));
         } catch (const std::exception& e) {
             StartupError(QString::fromLocal8Bit(e.what()));
-            return 3;
+            return kConsoleExitFailed;
         }
         if (security->LoginCancelled()) {
             // whoever cancels the login at start-up wants no console without its database
             PrintError(_CON_LOGIN_CANCELLED_ERR);
             window.CloseSnapin();
-            return 0;
+            return kConsoleExitOk;
         }
-        if (parser.isSet(searchOption) && !screenshotTaken) window.PresetSearch(parser.value(searchOption));
+        if (args.search && !screenshotTaken) {
+            const QString refusal = window.PresetSearch(args.searchKeys);
+            if (!refusal.isEmpty()) {
+                StartupError(QStringLiteral("--search: ") + refusal);
+                window.CloseSnapin();
+                return kConsoleExitUsage;
+            }
+        }
         window.UpdateStatus();
-        if (parser.isSet(printPdfOption)) {
-            // print what the viewer shows and stop
-            const QString file = parser.value(printPdfOption);
-            QFile::remove(file);
+        if (!args.printPdf.isEmpty()) {
+            // print what the viewer shows and stop; without a database there is nothing to print
+            QFile::remove(args.printPdf);
             Guarded([&window] { window.Print(); });
-            result = QFile::exists(file) ? 0 : 1;
+            if (!security->GetConnection()->Connected())
+                result = kConsoleExitUsage;
+            else if (!QFile::exists(args.printPdf))
+                result = kConsoleExitFailed;
         } else if (!screenshotTaken) {
             result = app.exec();
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/HorloCli.h"
 #include "host/data/Database.h"
 #include "host/data/TableWriter.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/.
 
 Run it again after changing an input layout of a target; files it does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's database connection: one MariaDB Connector/C session shared by
 // every query of the module, usable from the UI thread and a device listener
 // thread alike.
@@ -111,6 +112,15 @@ struct TConnectionParams {
 
     // mysql://user:password@host:port[,host:port...]/database[?socket=PATH&timeout=SECONDS]
     static TConnectionParams FromUrl(const QString& url);
+    // The URL of a file that keeps it out of the process list: a line HORLO_DB=URL
+    // (an environment file such as /etc/horlo/horlo.env) or the URL alone; blank
+    // lines, # comments and other variables are passed over, the last URL counts.
+    static TConnectionParams FromFile(const QString& path);
+    // url fit to be printed: the password (or what, in a malformed url, may be one)
+    // replaced by "…".
+    static QString WithoutPassword(const QString& url);
+    // A message with every URL that it quotes ("…": an argument it repeats) WithoutPassword.
+    static QString WithoutPasswords(const QString& text);
     // The private server that scripts/run starts ($HORLO_HOME or ~/.local/share/horlo).
     static TConnectionParams PrivateServer();
     // HORLO_DB when set, else the private server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/data/Database.h"
 #include "host/data/HostStrings.h"
 #include "host/data/ZQuery.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -35,6 +38,75 @@ TEST(ConnectionParams, ParsesDatabaseUrls) {
     for (const char* bad : {"http://x/horlo", "mysql://host", "mysql://host/", "not a url", "mysql://a,,b/h",
                             "mysql://a:99999/h", "mysql://a:x/h", "mysql://a/h?timeout=0", "mysql://::1/h"})
         EXPECT_THROW(TConnectionParams::FromUrl(QString::fromLatin1(bad)), EDatabaseError) << bad;
+}
+
+// A refused URL is repeated without its password, also when the password's unencoded
+// characters make the URL unreadable.
+TEST(ConnectionParams, RefusedUrlsAreShownWithoutThePassword) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"mysql://horlo:S3cr3t/Pw@dbhost/x", "mysql://horlo:…@dbhost/x"},
+        {"mysql://horlo:S3cr3t@Pw@dbhost/x", "mysql://horlo:…@dbhost/x"},
+        {"mysql://horlo:S3c#r3t?x@dbhost/x", "mysql://horlo:…@dbhost/x"},
+        {"mysql://horlo:1234/S3cr3t@dbhost", "mysql://horlo:…@dbhost"},
+        {"mysql://horlo:S3cr3t@dbhost:99999/x", "mysql://horlo:…@dbhost:99999/x"},
+        {"mysql://horlo:S3cr3t@dbhost/x?timeout=0", "mysql://horlo:…@dbhost/x?timeout=0"},
+        {"mysql://horlo:S3cr3t/x", "mysql://horlo:…/x"}, // the '@' forgotten: a password where a port goes
+        {"horlo:S3cr3t@dbhost", "horlo:…@dbhost"},
+    };
+    for (const Case& k : cases) {
+        const QString url = QString::fromUtf8(k.url);
+        EXPECT_EQ(TConnectionParams::WithoutPassword(url), QString::fromUtf8(k.shown)) << k.url;
+        try {
+            TConnectionParams::FromUrl(url);
+            ADD_FAILURE() << "accepted " << k.url;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(k.shown))) << e.what();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("S3cr3t"))) << e.what();
+        }
+    }
+    // what a message quotes, and only that: its own example stays whole
+    EXPECT_EQ(TConnectionParams::WithoutPasswords(
+                  QStringLiteral("nepoznat argument \"--dbx=mysql://a:b c@h/x\" (oblik mysql://k:l@h/b)")),
+              QStringLiteral("nepoznat argument \"--dbx=mysql://a:…@h/x\" (oblik mysql://k:l@h/b)"));
+}
+
+// The file of --db-file: an environment file's HORLO_DB or the URL alone; a file
+// without one names the file and the variable.
+TEST(ConnectionParams, ReadsTheUrlFromAFile) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* text;
+        const char* user; // nullptr: refused, with the message
+        const char* says;
+    } cases[] = {
+        {"# baza\nHORLO_HOME=/x\nHORLO_DB=mysql://ana:p%40ss@db/horlo\n", "ana", nullptr},
+        {"HORLO_DB=\"mysql://ana:pw@db/horlo\"", "ana", nullptr},
+        {"\n  mysql://bojan@db/horlo  \n", "bojan", nullptr},
+        {"HORLO_DB=mysql://ana@db/a\nHORLO_DB=mysql://vera@db/b\n", "vera", nullptr},
+        {"# HORLO_DB=mysql://korisnik:lozinka@host/baza\nHORLO_DB=\n", nullptr,
+         "HORLO_DB u %1 nije postavljen"},
+        {"HORLO_DB=mysql://ana:S3cr3t@db:x/horlo", nullptr,
+         "%1: Neispravna adresa baze podataka "
+         "\"mysql://ana:…@db:x/horlo\""},
+    };
+    const QString path = dir.filePath(QStringLiteral("horlo.env"));
+    for (const Case& k : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(k.text);
+        file.close();
+        try {
+            const TConnectionParams p = TConnectionParams::FromFile(path);
+            EXPECT_EQ(p.user, QString::fromUtf8(k.user ? k.user : "(refused)")) << k.text;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(k.user, nullptr) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(k.says ? k.says : "-").arg(path))) << e.what();
+        }
+    }
+    EXPECT_THROW(TConnectionParams::FromFile(dir.filePath(QStringLiteral("nema"))), EDatabaseError);
 }
 
 TEST(Connection, ValuesRoundTripWithTheirTypes) {

@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/HorloCli.h"
 
 #include "cli/CliCommand.h"
 #include "host/data/Database.h"
+#include "host/data/ListWriter.h"
 #include "host/data/SysUtils.h"
 #include "module/data/SchemaVersion.h"
 
 #include "HorloVersion.h"
+
+#include <algorithm>
 
 TCliDataModule::TCliDataModule(TZConnection& connection) {
     SetZConnection(&connection);
@@ -22,6 +26,35 @@ std::function<TCliRun(const QStringList&, QTextStream&)> CliNoArguments(TCliRun 
     };
 }
 
+QStringList TCliCommand::Usage(const QStringList& arguments) const {
+    QStringList all;
+    bool open = false; // the last usage line may go on, its arguments indented on the next
+    for (const QString& line : help.split(QLatin1Char('\n'))) {
+        if (open && line.startsWith(QLatin1String("    ")) && line.trimmed().startsWith(QLatin1Char('['))) {
+            all.last() += QLatin1Char(' ') + line.trimmed();
+            continue;
+        }
+        open = false;
+        if (!line.startsWith(QLatin1String("  ") + name)) continue;
+        const QString usage = line.mid(2).section(QStringLiteral("  "), 0, 0).trimmed();
+        if (usage != name && !usage.startsWith(name + QLatin1Char(' '))) continue;
+        all << usage;
+        open = usage == line.trimmed(); // no description on its line
+    }
+    // those of the subcommand that the arguments begin with, when it has its own
+    const QString sub = name + QLatin1Char(' ') + arguments.value(0);
+    QStringList own;
+    for (const QString& usage : all)
+        if (!arguments.isEmpty() && (usage == sub || usage.startsWith(sub + QLatin1Char(' ')))) own << usage;
+    return own.isEmpty() ? all : own;
+}
+
+void TCliIO::Progress(const QString& line) const {
+    if (!showProgress || !terminal) return;
+    err.flush(); // what was said before stays before
+    *terminal << "\r\033[K" << PrintableText(line) << Qt::flush;
+}
+
 namespace {
 
 // The groups of commands, in the order of the help text.
@@ -34,10 +67,14 @@ std::vector<TCliCommand> Commands() {
     return all;
 }
 
+// How horlo is called, before a command is known.
+constexpr char kUsage[] = "[--db URL | --db-file DATOTEKA] KOMANDA [ARGUMENTI]";
+
 QString Help(const std::vector<TCliCommand>& commands) {
-    QString help = QStringLiteral("Upotreba: horlo [--db URL] KOMANDA [ARGUMENTI]\n"
+    QString help = QStringLiteral("Upotreba: horlo %1\n"
                                   "\n"
-                                  "Komande:\n");
+                                  "Komande:\n")
+                       .arg(QLatin1String(kUsage));
     for (const TCliCommand& command : commands)
         help += command.help;
     help += QStringLiteral("\n"
@@ -46,9 +83,14 @@ QString Help(const std::vector<TCliCommand>& commands) {
                            "            (bez nje: promenljiva HORLO_DB, pa privatni server koji\n"
                            "            pokreće scripts/run); čvorovi klastera redom kojim se\n"
                            "            pokušavaju: mysql://korisnik:lozinka@host1:port,host2:port/baza;\n"
-                           "            ?timeout=SEKUNDE: najduže čekanje na odgovor servera (60)\n"
+                           "            ?timeout=SEKUNDE: najduže čekanje na odgovor servera (60);\n"
+                           "            posebni znaci u korisniku i lozinci pišu se kodirani (@ kao %40)\n"
+                           "  --db-file DATOTEKA\n"
+                           "            URL baze iz datoteke: red HORLO_DB=URL (kao /etc/horlo/horlo.env,\n"
+                           "            koju čitaju zakazani poslovi) ili sam URL; tako lozinka nije ni na\n"
+                           "            komandnoj liniji ni u okruženju, gde je drugi vide\n"
                            "  --help    ovaj tekst\n"
-                           "  --version verzija programa\n"
+                           "  --version  verzija programa\n"
                            "\n"
                            "Datumi se upisuju kao gggg-mm-dd ili dd.mm.gggg (i d.m.gggg).\n"
                            "\n"
@@ -68,53 +110,119 @@ QString Help(const std::vector<TCliCommand>& commands) {
     return help;
 }
 
+// After the reason of a usage mistake: how the command is called (usage lines), and
+// where the rest is told.
+int UsageMistake(QTextStream& err, const QStringList& usage) {
+    for (qsizetype i = 0; i < usage.size(); ++i)
+        err << (i == 0 ? "Upotreba: " : "          ") << "horlo " << usage[i] << '\n';
+    err << "Sve komande i opcije: horlo --help\n";
+    return kExitUsage;
+}
+
+// --complete WORD... CURRENT: the values the command's next argument may take
+// (settings keys, door names), for the bash completion; silent when there are none.
+int Complete(const std::vector<TCliCommand>& commands, const QStringList& words, TConnectionParams params,
+             QTextStream& out) {
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const TCliCommand& c) { return c.name == words.value(0); });
+    if (words.size() < 2 || command == commands.end() || !command->values) return kExitOk;
+    // a completion that waits for an unreachable server is worse than none
+    params.timeoutSeconds = std::min(params.timeoutSeconds, 3);
+    TZConnection connection(params);
+    const TCliCommand::TConnect connect = [&connection]() -> TZConnection* {
+        if (!connection.Connected()) connection.Connect();
+        return &connection;
+    };
+    try {
+        for (const QString& value : command->values(words.mid(1, words.size() - 2), connect))
+            if (value.startsWith(words.last(), Qt::CaseInsensitive)) out << value << '\n';
+    } catch (const std::exception&) {
+        // no database, no values
+    }
+    return kExitOk;
+}
+
 } // namespace
 
-int RunHorloCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool showProgress) {
+int RunHorloCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool showProgress,
+                QTextStream* terminal) {
     const std::vector<TCliCommand> commands = Commands();
-    const QString help = Help(commands);
-    QString url, name;
+    const QStringList general{QString::fromLatin1(kUsage)};
+    QString url, file, name;
+    bool urlGiven = false, fileGiven = false, helpWanted = false;
     QStringList rest; // the command's own arguments
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << help;
-            return kExitOk;
+            helpWanted = true;
         } else if (a == QLatin1String("--version")) {
             out << "horlo " << kHorloVersion << '\n';
             return kExitOk;
-        } else if (a == QLatin1String("--db") && i + 1 < arguments.size()) {
-            url = arguments[++i];
+        } else if (a == QLatin1String("--db") || a == QLatin1String("--db-file")) {
+            if (i + 1 >= arguments.size()) {
+                err << "horlo: " << a
+                    << (a == QLatin1String("--db") ? " traži URL\n" : " traži ime datoteke\n");
+                return UsageMistake(err, general);
+            }
+            (a == QLatin1String("--db") ? url : file) = arguments[++i];
+            (a == QLatin1String("--db") ? urlGiven : fileGiven) = true;
         } else if (a.startsWith(QLatin1String("--db="))) {
             url = a.mid(5);
+            urlGiven = true;
+        } else if (a.startsWith(QLatin1String("--db-file="))) {
+            file = a.mid(10);
+            fileGiven = true;
+        } else if (name.isEmpty() && a == QLatin1String("--complete")) {
+            try {
+                const TConnectionParams params = fileGiven  ? TConnectionParams::FromFile(file)
+                                                 : urlGiven ? TConnectionParams::FromUrl(url)
+                                                            : TConnectionParams::FromEnvironment();
+                return Complete(commands, arguments.mid(i + 1), params, out);
+            } catch (const EDatabaseError&) {
+                return kExitOk;
+            }
         } else if (!name.isEmpty()) {
             rest << a;
         } else if (!a.startsWith(QLatin1Char('-'))) {
             name = a;
-        } else {
-            err << "horlo: nepoznat argument \"" << a << "\"\n" << help;
-            return kExitUsage;
+        } else if (!helpWanted) {
+            err << "horlo: nepoznat argument \"" << a << "\"\n";
+            return UsageMistake(err, general);
         }
     }
-    const TCliCommand* command = nullptr;
-    for (const TCliCommand& c : commands)
-        if (c.name == name) command = &c;
-    if (!command) {
+    const auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const TCliCommand& c) { return c.name == name; });
+    if (helpWanted) {
+        // after a command, that command's part of the help
+        if (command == commands.end()) {
+            out << Help(commands);
+        } else {
+            out << "Upotreba:\n" << command->help;
+            out << "Sve komande i opcije: horlo --help\n";
+        }
+        return kExitOk;
+    }
+    if (urlGiven && fileGiven) {
+        err << "horlo: --db i --db-file ne mogu zajedno\n";
+        return UsageMistake(err, general);
+    }
+    if (command == commands.end()) {
+        QStringList names;
+        for (const TCliCommand& c : commands)
+            names << c.name;
         err << (name.isEmpty() ? QStringLiteral("horlo: nedostaje komanda\n")
                                : QStringLiteral("horlo: nepoznata komanda \"%1\"\n").arg(name))
-            << help;
-        return kExitUsage;
+            << "Komande: " << names.join(QStringLiteral(", ")) << '\n';
+        return UsageMistake(err, general);
     }
     const TCliRun run = command->parse(rest, err);
-    if (!run) {
-        err << help;
-        return kExitUsage;
-    }
+    if (!run) return UsageMistake(err, command->Usage(rest));
 
     TZConnection connection;
     try {
-        connection.SetParams(url.isEmpty() ? TConnectionParams::FromEnvironment()
-                                           : TConnectionParams::FromUrl(url));
+        connection.SetParams(fileGiven  ? TConnectionParams::FromFile(file)
+                             : urlGiven ? TConnectionParams::FromUrl(url)
+                                        : TConnectionParams::FromEnvironment());
         connection.Connect();
         // a database of another schema version is no database for this program
         const QString refusal =
@@ -127,7 +235,7 @@ int RunHorloCli(const QStringList& arguments, QTextStream& out, QTextStream& err
         err << "horlo: " << e.Message() << '\n';
         return kExitUsage;
     }
-    TCliIO io{out, err, showProgress};
+    TCliIO io{out, err, showProgress, terminal};
     try {
         const int status = run(connection, io);
         // output that did not reach its file (a full disk) is a failure, not a result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/ConsoleArguments.h"
 
 #include <array>
@@ -44,9 +45,10 @@ TConsoleArguments Refused(QString error) {
 
 TConsoleArguments ParseConsoleArguments(const QStringList& arguments) {
     TConsoleArguments parsed;
-    const QStringList valueOptions{QStringLiteral("--module"),           QStringLiteral("--db"),
-                                   QStringLiteral("--search"),           QStringLiteral("--screenshot"),
-                                   QStringLiteral("--screenshot-delay"), QStringLiteral("--print-pdf")};
+    const QStringList valueOptions{QStringLiteral("--module"),     QStringLiteral("--db"),
+                                   QStringLiteral("--db-file"),    QStringLiteral("--search"),
+                                   QStringLiteral("--screenshot"), QStringLiteral("--screenshot-delay"),
+                                   QStringLiteral("--print-pdf")};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -80,6 +82,8 @@ TConsoleArguments ParseConsoleArguments(const QStringList& arguments) {
             parsed.module = value;
         } else if (name == QLatin1String("--db")) {
             parsed.db = value;
+        } else if (name == QLatin1String("--db-file")) {
+            parsed.dbFile = value;
         } else if (name == QLatin1String("--screenshot")) {
             parsed.screenshot = value;
         } else if (name == QLatin1String("--print-pdf")) {
@@ -99,6 +103,8 @@ TConsoleArguments ParseConsoleArguments(const QStringList& arguments) {
             }
         }
     }
+    if (!parsed.db.isEmpty() && !parsed.dbFile.isEmpty())
+        return Refused(QStringLiteral("--db i --db-file ne mogu zajedno"));
     return parsed;
 }
 
@@ -110,7 +116,10 @@ QString ConsoleHelp() {
         "\n"
         "Opcije:\n"
         "  --db URL               Baza podataka: mysql://korisnik:lozinka@host:port/baza (inače\n"
-        "                         HORLO_DB ili privatni server).\n"
+        "                         HORLO_DB ili privatni server); posebni znaci u korisniku i\n"
+        "                         lozinci pišu se kodirani (@ kao %40).\n"
+        "  --db-file FILE         URL baze iz datoteke (red HORLO_DB=URL ili sam URL), da\n"
+        "                         lozinka ne bude na komandnoj liniji.\n"
         "  --ask-password         Lozinka se unosi pri prijavi.\n"
         "  --module PATH          Biblioteka modula (podrazumevano libhorlo.so instalacije, pa\n"
         "                         lib/libhorlo.so gradnje pored programa).\n"
@@ -130,5 +139,5 @@ QString ConsoleHelp() {
         "\n"
         "Izlazni status: 0 sve je uspelo (i otkazana prijava), 1 posao nije uspeo (modul\n"
         "se ne učitava, PDF nije upisan), 2 pogrešna upotreba (nepoznat argument, ključ\n"
-        "ili vrednost pretrage) ili nema baze.\n");
+        "ili vrednost pretrage), nema baze ili nema ekrana.\n");
 }

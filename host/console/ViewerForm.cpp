@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/console/ViewerForm.h"
 
 #include "host/data/HostStrings.h"

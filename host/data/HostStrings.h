@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of the host framework shown to users (Serbian, Latin script).
 // UTF-8 constants, so that they are there before any code runs, whatever
 // order a library starts its files in; they convert to QString where used.
@@ -16,14 +17,27 @@ inline constexpr char _CMN_PRINT_WIZ_NAME[] = "Čarobnjak za štampu";
 inline constexpr char _CMN_DELETE_REFUSED_ERR[] = "Zapis ne može da se izbriše jer ga koristi tabela \"%s\".";
 
 inline constexpr char _CMN_DB_URL_ERR[] =
-    "Neispravna adresa baze podataka \"%s\" (oblik: mysql://korisnik:lozinka@host:port[,host:port...]/baza).";
+    "Neispravna adresa baze podataka \"%s\": %s. Oblik: "
+    "mysql://korisnik:lozinka@host:port[,host:port...]/baza"
+    "[?socket=PUTANJA&timeout=SEKUNDE]; posebni znaci u korisniku i lozinci pišu se kodirani: @ kao %%40, / "
+    "kao "
+    "%%2F, ? kao %%3F, # kao %%23, %% kao %%25 (i : u imenu korisnika kao %%3A).";
+inline constexpr char _CMN_DB_URL_SHAPE_ERR[] = "nije tog oblika";
+inline constexpr char _CMN_DB_URL_SERVER_ERR[] = "host ili port nije ispravan (port je broj od 1 do 65535)";
+inline constexpr char _CMN_DB_URL_TIMEOUT_ERR[] = "timeout je broj sekundi od 1 do 3600";
+inline constexpr char _CMN_DB_FILE_READ_ERR[] = "Datoteka %s ne može da se pročita: %s.";
+inline constexpr char _CMN_DB_FILE_MISSING[] = "ne postoji";
+inline constexpr char _CMN_DB_FILE_DENIED[] = "nema prava čitanja";
+inline constexpr char _CMN_DB_FILE_UNSET_ERR[] =
+    "HORLO_DB u %s nije postavljen (upišite HORLO_DB=mysql://korisnik:lozinka@host:port/baza).";
 inline constexpr char _CMN_DB_CONNECT_ERR[] = "Veza sa bazom podataka ne može da se uspostavi.";
 inline constexpr char _CMN_DB_CONNECT_FMT[] = "Veza sa bazom podataka %s ne može da se uspostavi: %s";
 inline constexpr char _CMN_DB_NOT_CONNECTED_ERR[] = "Nema veze sa bazom podataka.";
 inline constexpr char _CMN_DB_LOST_ERR[] = "Veza sa bazom podataka je prekinuta; ništa nije sačuvano.";
 inline constexpr char _CMN_DB_LOST_AT_COMMIT_ERR[] =
     "Veza sa bazom podataka je prekinuta dok su se izmene potvrđivale; nije poznato da li su sačuvane.";
-inline constexpr char _CMN_DB_NOT_READY_ERR[] = "server nije spreman za rad (čvor klastera nije usklađen)";
+inline constexpr char _CMN_DB_NOT_SYNCED_FMT[] =
+    "čvor klastera nije usklađen sa ostalima (detalj: stanje %s, wsrep_ready %s)";
 inline constexpr char _CMN_DB_STREAMING_ERR[] =
     "Veza sa bazom podataka je zauzeta čitanjem dugog rezultata; pokušajte ponovo kad se završi.";
 inline constexpr char _CMN_DB_CONFLICT_ERR[] =

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "module/snapin/HorloViewerUnit.h"
 
 #include "module/data/ChangeHistoryUnit.h"

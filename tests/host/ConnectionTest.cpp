@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/data/Database.h"
 #include "host/data/HostStrings.h"
 #include "host/data/ZQuery.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -35,6 +38,75 @@ TEST(ConnectionParams, ParsesDatabaseUrls) {
     for (const char* bad : {"http://x/horlo", "mysql://host", "mysql://host/", "not a url", "mysql://a,,b/h",
                             "mysql://a:99999/h", "mysql://a:x/h", "mysql://a/h?timeout=0", "mysql://::1/h"})
         EXPECT_THROW(TConnectionParams::FromUrl(QString::fromLatin1(bad)), EDatabaseError) << bad;
+}
+
+// A refused URL is repeated without its password, also when the password's unencoded
+// characters make the URL unreadable.
+TEST(ConnectionParams, RefusedUrlsAreShownWithoutThePassword) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"mysql://horlo:S3cr3t/Pw@dbhost/x", "mysql://horlo:…@dbhost/x"},
+        {"mysql://horlo:S3cr3t@Pw@dbhost/x", "mysql://horlo:…@dbhost/x"},
+        {"mysql://horlo:S3c#r3t?x@dbhost/x", "mysql://horlo:…@dbhost/x"},
+        {"mysql://horlo:1234/S3cr3t@dbhost", "mysql://horlo:…@dbhost"},
+        {"mysql://horlo:S3cr3t@dbhost:99999/x", "mysql://horlo:…@dbhost:99999/x"},
+        {"mysql://horlo:S3cr3t@dbhost/x?timeout=0", "mysql://horlo:…@dbhost/x?timeout=0"},
+        {"mysql://horlo:S3cr3t/x", "mysql://horlo:…/x"}, // the '@' forgotten: a password where a port goes
+        {"horlo:S3cr3t@dbhost", "horlo:…@dbhost"},
+    };
+    for (const Case& k : cases) {
+        const QString url = QString::fromUtf8(k.url);
+        EXPECT_EQ(TConnectionParams::WithoutPassword(url), QString::fromUtf8(k.shown)) << k.url;
+        try {
+            TConnectionParams::FromUrl(url);
+            ADD_FAILURE() << "accepted " << k.url;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(k.shown))) << e.what();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("S3cr3t"))) << e.what();
+        }
+    }
+    // what a message quotes, and only that: its own example stays whole
+    EXPECT_EQ(TConnectionParams::WithoutPasswords(
+                  QStringLiteral("nepoznat argument \"--dbx=mysql://a:b c@h/x\" (oblik mysql://k:l@h/b)")),
+              QStringLiteral("nepoznat argument \"--dbx=mysql://a:…@h/x\" (oblik mysql://k:l@h/b)"));
+}
+
+// The file of --db-file: an environment file's HORLO_DB or the URL alone; a file
+// without one names the file and the variable.
+TEST(ConnectionParams, ReadsTheUrlFromAFile) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* text;
+        const char* user; // nullptr: refused, with the message
+        const char* says;
+    } cases[] = {
+        {"# baza\nHORLO_HOME=/x\nHORLO_DB=mysql://ana:p%40ss@db/horlo\n", "ana", nullptr},
+        {"HORLO_DB=\"mysql://ana:pw@db/horlo\"", "ana", nullptr},
+        {"\n  mysql://bojan@db/horlo  \n", "bojan", nullptr},
+        {"HORLO_DB=mysql://ana@db/a\nHORLO_DB=mysql://vera@db/b\n", "vera", nullptr},
+        {"# HORLO_DB=mysql://korisnik:lozinka@host/baza\nHORLO_DB=\n", nullptr,
+         "HORLO_DB u %1 nije postavljen"},
+        {"HORLO_DB=mysql://ana:S3cr3t@db:x/horlo", nullptr,
+         "%1: Neispravna adresa baze podataka "
+         "\"mysql://ana:…@db:x/horlo\""},
+    };
+    const QString path = dir.filePath(QStringLiteral("horlo.env"));
+    for (const Case& k : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(k.text);
+        file.close();
+        try {
+            const TConnectionParams p = TConnectionParams::FromFile(path);
+            EXPECT_EQ(p.user, QString::fromUtf8(k.user ? k.user : "(refused)")) << k.text;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(k.user, nullptr) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(k.says ? k.says : "-").arg(path))) << e.what();
+        }
+    }
+    EXPECT_THROW(TConnectionParams::FromFile(dir.filePath(QStringLiteral("nema"))), EDatabaseError);
 }
 
 TEST(Connection, ValuesRoundTripWithTheirTypes) {
@@ -213,6 +285,10 @@ TEST(Connection, TransactionKeepsOtherThreadsOutAndRollsBackUnlessCommitted) {
     EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 1);
 }
 
+// A session that died outside a transaction is replaced on the next statement (a
+// read runs again on the new one); inside a transaction the work is lost, said
+// in Serbian with the client's text as a detail, and RunInTransaction runs it
+// again on a new session.
 TEST(Connection, LostConnectionGivesAClearErrorAndReconnectsOutsideTransactions) {
     TestDatabase db;
     TZConnection& c = db.Connection();
@@ -220,9 +296,20 @@ TEST(Connection, LostConnectionGivesAClearErrorAndReconnectsOutsideTransactions)
     auto kill = [&] {
         const qint64 id = c.Select(QStringLiteral("SELECT CONNECTION_ID()")).rows[0][0].toLongLong();
         admin->Execute(QStringLiteral("KILL CONNECTION %1").arg(id));
+        return id;
     };
+    const qint64 first = kill();
+    EXPECT_NE(c.Select(QStringLiteral("SELECT CONNECTION_ID()")).rows[0][0].toLongLong(), first);
     kill();
-    EXPECT_THROW(c.Select(QStringLiteral("SELECT 1")), EDatabaseError);
+    try {
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('lost')"));
+        FAIL() << "the lost connection went unnoticed";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(_CMN_DB_LOST_ERR) + QStringLiteral(" Server ")))
+            << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("(detalj: "))) << e.what();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral(".."))) << e.what();
+    }
     EXPECT_FALSE(c.Connected());
     EXPECT_EQ(c.Select(QStringLiteral("SELECT 2")).rows[0][0].toInt(), 2); // opened again
     EXPECT_TRUE(c.Connected());
@@ -235,9 +322,36 @@ TEST(Connection, LostConnectionGivesAClearErrorAndReconnectsOutsideTransactions)
         t.Commit();
         FAIL() << "the lost connection went unnoticed";
     } catch (const EDatabaseError& e) {
-        EXPECT_FALSE(e.Message().isEmpty());
+        EXPECT_EQ(e.Kind(), EDatabaseError::TKind::SessionLost);
     }
     EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 0);
+
+    int attempts = 0;
+    RunInTransaction(c, [&] {
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('once')"));
+        if (++attempts == 1) kill();
+        c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('twice')"));
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 2);
+
+    // a session that sat idle is asked first: one that died meanwhile is replaced
+    // before a write is sent on it
+    c.IdleCheck = std::chrono::milliseconds(0);
+    kill();
+    c.Execute(QStringLiteral("INSERT INTO workingstate (description) VALUES ('after')"));
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT COUNT(*) FROM workingstate")).rows[0][0].toInt(), 3);
+
+    TConnectionParams gone = db.Params();
+    gone.socket = QStringLiteral("/nonexistent/mysqld.sock");
+    try {
+        TZConnection(gone).Connect();
+        FAIL() << "connected to no server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral(": server ne radi ili ne prima veze na toj adresi (detalj: Can't connect")))
+            << e.what();
+    }
 }
 
 // Two sessions that take two rows in opposite orders deadlock; the one the server
